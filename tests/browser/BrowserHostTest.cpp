@@ -34,7 +34,7 @@ protected:
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_RUNTIME_DIR", runtime.path());
         host.setProcessEnvironment(environment);
-        host.start(QStringLiteral(BROWSER_HOST), {QStringLiteral("chrome-extension://bbpolgeoikpkpipojfnjoagccgcinhoo/")});
+        host.start(QStringLiteral(BROWSER_HOST), {QStringLiteral("chrome-extension://okihekkoebjlnigcbcnmijblamopopak/")});
         ASSERT_TRUE(host.waitForStarted(5000));
     }
 
@@ -75,7 +75,7 @@ TEST_F(BrowserHost, KeepsTheLatestReportPrivatelyAndSaysItIsReady)
     EXPECT_EQ(ready, frame(R"({"type":"ready"})"));
 
     ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://example.org/a","windowFocused":true,"incognito":false})"),
-                             "https://example.org/a"));
+                             "https://example.org"));
     const QString path = store.stateFilePath(familyId, host.processId());
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), 0);
     EXPECT_EQ(QFileInfo(store.directory()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther), 0);
@@ -84,10 +84,13 @@ TEST_F(BrowserHost, KeepsTheLatestReportPrivatelyAndSaysItIsReady)
     ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://b.example/","windowFocused":true})")
                                  + frame(R"({"type":"state","url":"https://secret.example/","windowFocused":true,"incognito":true})"),
                              std::nullopt));
+    EXPECT_TRUE(store.current(familyId)->privateTab);
     QFile stateFile(path);
     ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
     EXPECT_FALSE(stateFile.readAll().contains("secret"));
-    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":null,"windowFocused":false})"), std::nullopt));
+    host.write(frame(R"({"type":"state","url":null,"windowFocused":false})"));
+    ASSERT_TRUE(XDesktop::spinUntil([&] { return !store.current(familyId)->privateTab; }));
+    EXPECT_EQ(url(), std::nullopt);
 
     // The browser closing the port: the host goes, and its state with it.
     host.closeWriteChannel();
@@ -97,31 +100,54 @@ TEST_F(BrowserHost, KeepsTheLatestReportPrivatelyAndSaysItIsReady)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+TEST_F(BrowserHost, KeepsOnlySchemeAndHostOfAnyURLHoweverLong)
+{
+    const QByteArray longURL = "https://www.long.example:8443/search?q=" + QByteArray(512 * 1024, 'a') + "&token=s3cret#frag";
+    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":")" + longURL + R"(","windowFocused":true})"), "https://www.long.example"));
+    QFile stateFile(store.stateFilePath(familyId, host.processId()));
+    ASSERT_TRUE(stateFile.open(QIODevice::ReadOnly));
+    const QByteArray written = stateFile.readAll();
+    EXPECT_LT(written.size(), 256);
+    EXPECT_FALSE(written.contains("s3cret"));
+    EXPECT_FALSE(written.contains("search"));
+
+    const std::vector<std::pair<QByteArray, QString>> examples{
+        {"https://user:password@example.org/a?b#c", "https://example.org"},
+        {"file:///home/user/notes.html", "file:"},
+        {"about:blank", "about:"},
+        {"http://[::1]:8080/x", "http://[::1]"},
+        {"https://xn--bcher-kva.example/x", "https://xn--bcher-kva.example"},
+        {"https://B\u00fccher.example/x", "https://xn--bcher-kva.example"},
+        {"not a url", ""},
+    };
+    for (const auto &[url, origin] : examples)
+        ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":")" + url + R"(","windowFocused":true})"), origin)) << url.toStdString();
+}
+
 TEST_F(BrowserHost, DropsGarbageAndOversizedMessagesAndGoesOn)
 {
-    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://first.example/","windowFocused":true})"), "https://first.example/"));
+    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://first.example/","windowFocused":true})"), "https://first.example"));
 
-    const QByteArray longURL = "https://long.example/" + QByteArray(8 * 1024, 'a');
     const QByteArray oversized(2 * 1024 * 1024, ' ');
     host.write(frame("not json at all") + frame("[1,2,3]") + frame(R"({"type":"other","url":"https://x.example/","windowFocused":true})")
                + frame(R"({"type":"state","url":42,"windowFocused":true})") + frame(R"({"type":"state","url":"https://x.example/"})")
-               + frame(R"({"type":"state","url":")" + longURL + R"(","windowFocused":true})") + frame(oversized) + frame(QByteArray())
+               + frame(oversized) + frame(QByteArray())
                + frame(QByteArray("\xff\xfe{", 3)));
-    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://second.example/","windowFocused":true})"), "https://second.example/"));
+    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://second.example/","windowFocused":true})"), "https://second.example"));
     EXPECT_EQ(host.state(), QProcess::Running);
     // The complaints were written before the last state; they reach this side of the pipe soon.
     QByteArray complaints;
     XDesktop::spinUntil([&] {
         complaints += host.readAllStandardError();
-        return complaints.count('\n') >= 9;
+        return complaints.count('\n') >= 8;
     });
-    EXPECT_EQ(complaints.count("dropped a message that is not a state report"), 8) << complaints.toStdString();
+    EXPECT_EQ(complaints.count("dropped a message that is not a state report"), 7) << complaints.toStdString();
     EXPECT_EQ(complaints.count("dropped an oversized message"), 1);
 }
 
 TEST_F(BrowserHost, EndsCleanlyOnATruncatedFrameAndOnTermination)
 {
-    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://example.org/","windowFocused":true})"), "https://example.org/"));
+    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://example.org/","windowFocused":true})"), "https://example.org"));
     const QString path = store.stateFilePath(familyId, host.processId());
     // A frame that promises more than ever comes.
     host.write(frame(R"({"type":"state","url":"https://cut.example/")", 4000));
@@ -132,7 +158,7 @@ TEST_F(BrowserHost, EndsCleanlyOnATruncatedFrameAndOnTermination)
 
     // A second host, ended by the browser with SIGTERM.
     SetUp();
-    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://example.org/","windowFocused":true})"), "https://example.org/"));
+    ASSERT_TRUE(sendAndAwait(frame(R"({"type":"state","url":"https://example.org/","windowFocused":true})"), "https://example.org"));
     const QString secondPath = store.stateFilePath(familyId, host.processId());
     ::kill(static_cast<pid_t>(host.processId()), SIGTERM);
     ASSERT_TRUE(host.waitForFinished(5000));
