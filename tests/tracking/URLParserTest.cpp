@@ -4,41 +4,35 @@
 
 using namespace hourloom;
 
-TEST(URLParser, ReducesURLsToTheirDomain)
+TEST(URLParser, ReducesURLsToTheirHostWithoutPortUserCaseOrALeadingWww)
 {
     const URLParser parser;
     const std::vector<std::pair<QString, std::optional<QString>>> examples{
         {"https://www.example.com/path?q=1", "example.com"},
         {"HTTPS://WWW.Example.COM/Index.html", "example.com"},
+        {"https://user:secret@WWW.Example.org:8443/x#y", "example.org"},
         {"https://docs.example.com/guide", "docs.example.com"},
         {"https://www2.example.com/", "www2.example.com"},
         {"https://www.www.example.com/", "www.example.com"},
         {"https://sub.www.example.com/", "sub.www.example.com"},
+        {"http://wwwexample.com/", "wwwexample.com"},
+        {"http://www-1.example.com/", "www-1.example.com"},
         {"http://localhost:8080/status", "localhost"},
+        {"http://127.0.0.1:8000/", "127.0.0.1"},
+        {"http://[::1]:8080/", "::1"},
         {"https://example.com./", "example.com."},
         {"https://www./", ""},
+        // Hosts shorter than the prefix are kept as they are.
+        {"http://ww/", "ww"},
+        {"http://x/", "x"},
         {"chrome://newtab/", "newtab"},
         {"about:blank", std::nullopt},
+        {"file:///home/user/notes.html", std::nullopt},
+        {"not a url at all", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto &[input, expected] : examples)
         EXPECT_EQ(parser.parseDomain(input), expected) << input.toStdString();
-}
-
-TEST(URLParser, IgnoresPortPathUserAndCaseAndFindsNoHostInLocalFiles)
-{
-    const URLParser parser;
-    EXPECT_EQ(parser.parseDomain("http://localhost:8080/a"), parser.parseDomain("http://localhost/b"));
-    EXPECT_EQ(parser.parseDomain("https://user:secret@WWW.Example.org:8443/x#y"), "example.org");
-    EXPECT_EQ(parser.parseDomain("http://wwwexample.com/"), "wwwexample.com");
-    EXPECT_EQ(parser.parseDomain("http://www-1.example.com/"), "www-1.example.com");
-    // Hosts shorter than the prefix are kept as they are.
-    EXPECT_EQ(parser.parseDomain("http://ww/"), "ww");
-    EXPECT_EQ(parser.parseDomain("http://x/"), "x");
-    EXPECT_EQ(parser.parseDomain("http://127.0.0.1:8000/"), "127.0.0.1");
-    EXPECT_EQ(parser.parseDomain("file:///home/user/notes.html"), std::nullopt);
-    EXPECT_EQ(parser.parseDomain("not a url at all"), std::nullopt);
-    EXPECT_EQ(parser.parseDomain("http://[::1]:8080/"), "::1");
 }
 
 TEST(URLParser, GivesBothSpellingsOfAnInternationalisedHostOneUnicodeDomainUnderEveryTopLevelDomain)
